@@ -30,19 +30,24 @@ RAM_SIZE      ?= 32M
 CROSS_COMPILE ?= mips-linux-gnu-
 LZMA_SDK      ?= /usr/include/lzma
 
-# Recipes take these from the environment, so a file's name may hold any character.
+# An empty KERNEL= is a script's mistake and must fail, not print the help and succeed.
+named := $(filter-out undefined,$(origin KERNEL) $(origin PAYLOAD))
+.DEFAULT_GOAL := $(if $(named),images,help)
+
+# Recipes take these from the environment, unexpanded, so a file's name may hold any character.
+override KERNEL  := $(value KERNEL)
+override PAYLOAD := $(value PAYLOAD)
 export KERNEL PAYLOAD RAM_SIZE CROSS_COMPILE LZMA_SDK
 
-ifneq ($(words $(O)),1)
-  $(error O='$(O)' is empty or holds a space. Name another output folder)
-endif
 ifneq ($(and $(KERNEL),$(PAYLOAD)),)
   $(error both KERNEL=$(KERNEL) and PAYLOAD=$(PAYLOAD) are given. Pass only one of them)
 endif
 
-# An empty KERNEL= is a script's mistake and must fail, not print the help and succeed.
-named := $(KERNEL)$(PAYLOAD)$(filter command,$(origin KERNEL) $(origin PAYLOAD))
-.DEFAULT_GOAL := $(if $(named),images,help)
+# The output folder is in the name of every target, where these have a meaning of their own.
+special := ~ = : ; % $$ \# & | < > * ? [ ( ) ' " ` \$()
+ifneq ($(words $(O))$(strip $(foreach c,$(special),$(findstring $c,$(value O)))),1)
+  $(error O='$(value O)' will not do. Name a folder without spaces and without $(special))
+endif
 
 MAKEFLAGS += --no-builtin-rules
 .DELETE_ON_ERROR:
@@ -79,15 +84,16 @@ store_if_changed = >$@.new && if cmp -s $@.new $@; then rm $@.new; else mv -f $@
 
 # ---- Compiling
 
-# Every object depends on this record of the tools, which is also where a missing one is named.
+# Every object depends on this record of the tools and of the sources that there are.
+# It is also where a missing tool is named.
 settings := $(obj)/settings
 $(settings): FORCE | $(if $(filter run test,$(MAKECMDGOALS)),packages)
 	@$(call need,$(CROSS_COMPILE)g++,g++-mips-linux-gnu or set CROSS_COMPILE=)
 	@$(call need,g++,g++)
 	@$(call need_file,$$LZMA_SDK/LzmaDec.c,lzma-dev or set LZMA_SDK=)
 	@mkdir -p $(@D)
-	@{ echo $(CROSS_COMPILE); $(CROSS_COMPILE)g++ --version; \
-	   cksum "$$LZMA_SDK"/LzmaDec.[ch] Makefile */*.mk; } $(store_if_changed)
+	@{ echo $(CROSS_COMPILE) $(loader_objects); $(CROSS_COMPILE)g++ --version; \
+	   cksum "$$LZMA_SDK"/*.[ch] Makefile */*.mk; } $(store_if_changed)
 
 common_flags = -I. -isystem "$$LZMA_SDK" -D_LZMA_PROB32 -Wall -Wextra -Werror \
                -g -ffile-prefix-map="$$PWD"=.

@@ -37,7 +37,7 @@ uint64_t parse_ram_size(std::string_view text) {
   uint32_t count = 0;
   const auto [end, error] = std::from_chars(first, last, count, hexadecimal ? 16 : 10);
   if (error != std::errc{} || end != last || count == 0) {
-    refuse("Give it in bytes or with a K or M suffix, as in RAM_SIZE=64M.", "RAM_SIZE='", text,
+    refuse("Give it in bytes or with a K or M suffix, as in RAM_SIZE=64M.", "'", text,
            "' is not a size");
   }
   return count * unit;
@@ -59,6 +59,10 @@ lzma_header check_header(const byte_vector& payload) {
   if (size == UINT64_MAX) {
     refuse(compress_remedy, "the header gives no unpacked size (xz and lzma leave it out)");
   }
+  if (header.unpacked_size_high() != 0) {
+    refuse(compress_remedy, "hardly an LZMA stream: its header gives ", size, " bytes, and only ",
+           KERNEL_REGION_SIZE, " fit below the loader");
+  }
   if (size == 0) {
     refuse("Pass a kernel that is not empty.", "the unpacked size is 0 bytes");
   }
@@ -70,7 +74,9 @@ lzma_header check_header(const byte_vector& payload) {
   return header;
 }
 
-// Strict where the loader is lenient: the stream must end at the header's size and nowhere else.
+// Strict where the loader is lenient: at the header's size the stream must have an end marker or a
+// code value of zero. That is all that the format can tell: without a marker, a last byte of zero
+// more or less may look the same.
 void check_stream(const byte_vector& payload, const lzma_header& header) {
   ISzAlloc heap = {[](void*, size_t size) { return std::malloc(size); },
                    [](void*, void* block) { std::free(block); }};
@@ -125,14 +131,16 @@ int main(int argc, char** argv) {
     std::cerr << "usage: check_image NAME_TO_SHOW PAYLOAD LINKED_ELF RAM_SIZE\n";
     return 2;
   }
+  std::string subject = "RAM_SIZE";
   try {
     const uint64_t ram_size = parse_ram_size(argv[4]);
+    subject = argv[1];
     const byte_vector payload = read_file(argv[2]);
     const lzma_header header = check_header(payload);
     check_stream(payload, header);
     check_memory_map(read_elf_file(argv[3]), header, ram_size);
   } catch (const std::exception& refusal) {
-    std::cerr << "error: " << argv[1] << ": " << refusal.what() << "\n";
+    std::cerr << "error: " << subject << ": " << refusal.what() << "\n";
     return 1;
   }
 }

@@ -52,8 +52,7 @@ $(work)/%/loader.bin: $(work)/%/linked.elf $(check_image) $(obj)/ram-size
 # objcopy derives the _binary_loader_bin_* symbols from the path it is given, hence a bare name.
 $(work)/%/loader.elf: $(work)/%/loader.bin $(obj)/target/image/boot_image.lds
 	@$(call step,wrap)
-	@objcopy=$$(realpath -s "$$(command -v $(CROSS_COMPILE)objcopy)") && cd $(@D) && \
-	  "$$objcopy" -I binary -O elf32-tradbigmips \
+	@cd $(@D) && $(CROSS_COMPILE)objcopy -I binary -O elf32-tradbigmips \
 	  --rename-section .data=.text,alloc,load,readonly,code,contents loader.bin wrapped.o
 	@$(link) -T $(word 2,$^) $(@D)/wrapped.o -o $@
 
@@ -73,9 +72,10 @@ $(work)/kernel/kernel.bin $(work)/payload/payload.lzma: FORCE
 # linked.elf is the loader at its link address, with its symbols, for debuggers and tests.
 results := $(O)/loader.bin $(O)/loader.elf $(O)/linked.elf
 
-$(results): $(O)/%: $(user_image)/loader.elf FORCE
-	@cat $(user_image)/$* $(store_if_changed)
-
+# All are copied before any is replaced, so that a full disk leaves the old set whole.
 .PHONY: images
-images: $(results)
+images: $(user_image)/loader.elf
+	@for file in $(results); do \
+	  cp $(user_image)/$${file##*/} $$file.new || { rm -f $(results:=.new); exit 1; }; done
+	@for file in $(results); do mv -f $$file.new $$file || exit 1; done
 	@echo "Ready: $(O)/loader.bin (loader image) and $(O)/loader.elf (boot image)"

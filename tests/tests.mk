@@ -13,7 +13,7 @@ $(obj)/linux/compiler: FORCE | $(settings)
 
 $(linux): $(addprefix tests/linux/,build-kernel kernel.config initramfs.list init.cpp) \
           $(obj)/linux/compiler
-	@tests/linux/build-kernel $(@D) $(CROSS_COMPILE)
+	@tests/linux/build-kernel $(@D) "$$CROSS_COMPILE"
 
 # The image for QEMU differs from the shipped one in its UART file and nothing else.
 malta_uart := $(obj)/target/tests/linux/malta_uart.o
