@@ -126,11 +126,17 @@ TEST(boot, make_run_shows_the_first_stages_arguments_arriving) {
   EXPECT_TRUE(result.output.ends_with(
       "80060000...\n\nDemo kernel: a0=04040404 a1=05050505 a2=06060606 a3=07070707\n"))
       << result.output;
+}
+
+TEST(boot, make_run_takes_another_kernel_to_the_hand_off_or_fails) {
+  const command_result result = make("run KERNEL=" + write_scratch("kernel.bin", noise(100)));
+  EXPECT_TRUE(succeeded(result));
+  EXPECT_NE(result.output.find("80060000...\n\n[board] Hand-off reached"), std::string::npos)
+      << result.output;
 
   // The build lets no such image through, so it is patched: the properties byte is made 255.
-  const std::string demo = "out/obj/images/demo";
-  const uint32_t payload = read_elf_file(scratch(demo + "/linked.elf")).symbols.at("payload_start");
-  write_scratch("damaged/loader.elf", with_byte(read_file(scratch(demo + "/loader.elf")),
+  const uint32_t payload = read_elf_file(scratch("out/linked.elf")).symbols.at("payload_start");
+  write_scratch("damaged/loader.elf", with_byte(read_file(scratch("out/loader.elf")),
                                                 0x1000 + payload - link_address, 255));
   const command_result halted =
       shell(scratch("out/obj/host/board/board") + " boot " + scratch("damaged"));

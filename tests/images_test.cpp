@@ -115,6 +115,23 @@ TEST(images, are_exact_on_each_side_of_the_alignments) {
   }
 }
 
+TEST(images, hold_nothing_but_aligned_texts_between_code_and_payload) {
+  ASSERT_TRUE(succeeded(build(compress(noise(10)))));
+  const byte_vector image = built("loader.bin");
+  const std::string code_and_texts(image.begin(), image.end() - built_payload().size());
+
+  // The empty string comes first, then the ten others, each with zeros up to a multiple of 4.
+  size_t at = code_and_texts.find(std::string(4, '\0') + "fatal error in lp_Print!");
+  ASSERT_EQ(at % 4, 0);
+  for (int count = 0; count < 11; ++count) {
+    const std::string text = code_and_texts.substr(at).c_str();
+    const size_t padded = round_up(text.size() + 1, 4);
+    EXPECT_EQ(code_and_texts.substr(at, padded), text + std::string(padded - text.size(), '\0'));
+    at += padded;
+  }
+  EXPECT_EQ(at, code_and_texts.size());
+}
+
 TEST(images, refuse_a_payload_that_would_not_boot) {
   const byte_vector kernel = sample_kernel(3000);
   const byte_vector good = compress(kernel);
@@ -155,6 +172,7 @@ TEST(images, refuse_wrong_arguments) {
   expect_refusal("KERNEL=" + write_scratch("empty.bin", {}), {"empty.bin: ", "size is 0"});
   expect_refusal("KERNEL=Makefile PAYLOAD=" + good, {"Makefile", good, "only one"});
   expect_refusal("CROSS_COMPILE=absent- PAYLOAD=" + good, {"absent-g++ is missing"});
+  expect_refusal("O='~/out' PAYLOAD=" + good, {"O='~/out' will not do"});
   for (std::string size : {"", "M", "lots", "32MB", "1G", "-32M", "0", "99999999999999999999"}) {
     expect_refusal("PAYLOAD=" + good + " RAM_SIZE=" + size, {"'" + size + "' is not a size"});
   }
@@ -179,7 +197,7 @@ TEST(images, fit_the_load_range_and_the_ram_to_the_byte) {
 
 TEST(images, follow_the_named_file_whatever_its_age) {
   const byte_vector kernel = sample_kernel(2000), other = compress(noise(50));
-  const std::string kernel_file = "KERNEL=\"" + write_scratch("it's a kernel", kernel) + "\"";
+  const std::string kernel_file = "KERNEL='" + write_scratch("a \"$kernel\"", kernel) + "'";
   const std::string other_file = write_scratch("old.lzma", other);
   fs::last_write_time(other_file, fs::last_write_time(other_file) - std::chrono::hours(1000));
 
@@ -206,6 +224,20 @@ TEST(images, are_the_same_in_any_folder) {
   for (std::string name : {"loader.bin", "loader.elf", "linked.elf"}) {
     EXPECT_TRUE(read_file(scratch("a copy/other/" + name)) == built(name)) << name;
   }
+}
+
+TEST(images, are_built_again_when_a_setting_or_the_list_of_sources_changes) {
+  const std::string arguments = "-C " + copy_of_project() + " O=other KERNEL=Makefile";
+  ASSERT_TRUE(succeeded(make(arguments)));
+  write_scratch("sdk/LzmaDec.c", bytes_of("#error another SDK"));
+  write_scratch("sdk/LzmaDec.h", bytes_of("#error another SDK"));
+  write_scratch("sdk/7zVersion.h", bytes_of("#error another SDK"));
+  EXPECT_NE(make(arguments + " LZMA_SDK=" + scratch("sdk")).output.find("#error another SDK"),
+            std::string::npos);
+
+  ASSERT_TRUE(succeeded(make(arguments)));
+  fs::remove(scratch("a copy/loader/cache.cpp"));
+  EXPECT_NE(make(arguments).output.find("undefined reference"), std::string::npos);
 }
 
 TEST(images, do_not_link_with_writable_data) {
