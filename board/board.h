@@ -48,7 +48,7 @@ struct address_range {
 };
 
 namespace reg {
-enum { at = 1, v0, a0 = 4, a1, a2, a3, t0, t1, t2, t3, s0 = 16, t9 = 25, sp = 29, ra = 31 };
+enum { at = 1, v0, a0 = 4, a1, a2, a3, t0, t1, t2, t3, t9 = 25, sp = 29, ra = 31 };
 }
 using register_file = std::array<uint32_t, 32>;
 

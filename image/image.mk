@@ -16,6 +16,7 @@ loader_objects  := $(call target_objects,startup/*.S) $(console_objects) \
                    $(call target_objects,loader/*.S loader/*.cpp loader/libc/*.cpp) \
                    $(obj)/target/LzmaDec.o
 
+# The page size sets the boot image's segment alignment, and with it the file offset 0x1000.
 link = $(CROSS_COMPILE)ld -EB --fatal-warnings -z max-page-size=0x1000
 
 check_image := $(obj)/host/check_image
